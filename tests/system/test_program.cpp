@@ -103,11 +103,13 @@ TEST(Program, SaysWhatIsWrongWithItsOptions)
         {{u"status"_s, u"--metrics"_s, u"127.0.0.1:1"_s}, 1, "no answer from 127.0.0.1:1"},
         {{u"backup"_s, u"--data"_s, u"x"_s}, 2, "--to FILE is missing"},
         {{u"account"_s, u"role"_s, u"x"_s, u"king"_s, u"--data"_s, u"x"_s}, 2, "not “king”"},
+        {{u"account"_s, u"list"_s, u"--data"_s, u"/dev/null"_s}, 1, "/dev/null"},
     };
     for (const auto& [arguments, exitCode, says] : cases) {
         Program program(arguments);
         EXPECT_EQ(program.ExitCode(), exitCode) << qPrintable(arguments.join(u' '));
         EXPECT_TRUE(program.log.contains(says)) << program.log.constData();
+        EXPECT_FALSE(program.log.contains("not defined")) << program.log.constData();
     }
     Program unreachable({u"--config"_s,
         files.Write(u"5"_s, "storage = postgresql://u:geheim@127.0.0.1:1/d?connect_timeout=2\n")});
