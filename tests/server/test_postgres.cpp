@@ -1,4 +1,5 @@
-#include "server/Texts.h"
+#include "server/provider/DemoData.h"
+#include "server/refusal/UserTexts.h"
 #include "server/storage/OwnTables.h"
 #include "tests/server/AnyStorage.h"
 
@@ -23,7 +24,7 @@ protected:
     {
         Options options;
         options.demo = demo;
-        return storage::OpenPostgres(database_.Uri(), options, kNow);
+        return storage::PostgresAt(database_.Uri())(OpenOptionsFrom(options, kNow));
     }
     QString Text(const QString& sql) { return database_.Texts(sql).at(0).value_or(u"(null)"_s); }
 
@@ -84,7 +85,7 @@ TEST_F(PostgresStorageTest, PasswordsAreInNoMessage)
     for (const QString& uri :
         {u"postgresql://zelmor:geheim@/x?host=/nowhere"_s, u"postgresql://zelmor:geheim@host:port/x"_s,
             u"host=/nowhere user=zelmor password='geheim'"_s, u"host=/nowhere password=geheim pasword=x"_s}) {
-        const wire::Error error = ErrorOf([&] { storage::OpenPostgres(uri, {}, kNow); });
+        const wire::Error error = ErrorOf([&] { storage::PostgresAt(uri)({}); });
         EXPECT_EQ(error.Kind(), ErrorKind::Storage);
         EXPECT_FALSE(error.Message().contains(u"geheim"_s)) << error.what();
     }
@@ -160,7 +161,7 @@ TEST_F(PostgresStorageTest, RowsAreWrittenWithTheNumberThatTheDatabaseGives)
         storage::RowWrite row;
         row.kind = wire::ChangeKind::Insert;
         row.sets = {{items->Find(u"ITEM_NAME"), u"书"_s}};
-        row.shape = u"i";
+        row.statementKey = u"i";
         row.auditFields = "{}";
         storage::RowWrite unfit = row;
         unfit.sets[0].value = QString(QChar(0));
