@@ -94,6 +94,13 @@ TEST(Program, SaysWhatIsWrongWithItsOptions)
         {{u"--data"_s, u"x"_s, u"--max-rows"_s, u"0"_s}, 2, "--max-rows takes a number from 1"},
         {{u"--data"_s, u"x"_s, u"--log-level"_s, u"loud"_s}, 2, "not “loud”"},
         {{u"--data"_s, u"x"_s, u"--listen"_s, u"*"_s}, 1, "--plain-network"},
+        {{u"--data"_s, u"x"_s, u"--listen"_s, u"[::]:0"_s}, 1, "--plain-network"},
+        {{u"--data"_s, u"x"_s, u"--listen"_s, u"127.0.0.1:70000"_s}, 2, "port between 0 and 65535"},
+        {{u"--data"_s, u"x"_s, u"--listen"_s, u"somewhere:1"_s}, 2, "not an address"},
+        {{u"--data"_s, u"x"_s, u"--now"_s, u"noon"_s}, 2, "--now takes a time"},
+        {{u"--port"_s, u"1"_s}, 2, "Unknown option"},
+        {{u"account"_s, u"--data"_s, u"x"_s}, 2, "add, passwd, role, remove or list"},
+        {{u"account"_s, u"add"_s, u"x"_s, u"--data"_s, u"x"_s}, 2, "takes 2 arguments"},
         {{u"--data"_s, u"x"_s, u"--metrics"_s, u"*"_s}, 2, "loopback"},
         {{u"--config"_s, u"/nonexistent"_s}, 2, "cannot read /nonexistent"},
         {{u"--config"_s, files.Write(u"1"_s, "data = x\n\nlisten\n")}, 2, "1:3: “name = value”"},
@@ -111,11 +118,45 @@ TEST(Program, SaysWhatIsWrongWithItsOptions)
         EXPECT_TRUE(program.log.contains(says)) << program.log.constData();
         EXPECT_FALSE(program.log.contains("not defined")) << program.log.constData();
     }
+    EXPECT_FALSE(QFile::exists(u"x"_s)) << "made a database all the same";
     Program unreachable({u"--config"_s,
         files.Write(u"5"_s, "storage = postgresql://u:geheim@127.0.0.1:1/d?connect_timeout=2\n")});
     EXPECT_EQ(unreachable.ExitCode(), 1);
     EXPECT_TRUE(unreachable.log.contains("event=open_secret")) << unreachable.log.constData();
     EXPECT_FALSE(unreachable.log.contains("geheim")) << unreachable.log.constData();
+}
+
+// Gives the program's output.
+QByteArray Administer(const QStringList& arguments, const QByteArray& input = {})
+{
+    Program program(arguments);
+    program.process.write(input);
+    program.process.closeWriteChannel();
+    EXPECT_EQ(program.ExitCode(), 0) << program.log.constData();
+    return program.output;
+}
+
+TEST(Program, AccountsAreAddedAndRemovedWhileItServes)
+{
+    const QTemporaryDir folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    const ServerProcess server(folder.path(), {u"--demo"_s, u"50"_s, u"--now"_s, u"2026-03-14 09:30:00"_s});
+    const QStringList list = QStringList{u"account"_s, u"list"_s} + data;
+    const QByteArray employee = Administer(list).split('\t').value(1);
+    const QStringList add{u"account"_s, u"add"_s, u"checker"_s, QString::fromUtf8(employee)};
+    Administer(add + data, "sesame 1234\n");
+    EXPECT_TRUE(Administer(list).contains("checker\t" + employee));
+
+    TSocketConnectionEx connection;
+    connection.Port = server.Port();
+    connection.Host = u"127.0.0.1"_s;
+    EXPECT_THROW(connection.Open(u"checker"_s, u"sesame"_s), wire::Error);
+    connection.Open(u"checker"_s, u"sesame 1234"_s);
+    EXPECT_EQ(connection.Identity().employeeCode.toUtf8(), employee);
+    EXPECT_EQ(connection.ServerTime().Format(u"yyyy-mm-dd hh"), u"2026-03-14 09"_s);
+
+    Administer(QStringList{u"account"_s, u"remove"_s, u"checker"_s} + data);
+    EXPECT_FALSE(Administer(list).contains("checker"));
 }
 
 // What the service manager is told, in a socket as it gives it.
